@@ -58,6 +58,14 @@ TEST(read_csv_list, reads_what_spreadsheets_write) {
     ASSERT_EQ(list.messages.size(), 1U);
     EXPECT_EQ(list.messages[0].where, "many.csv, row 22");
     EXPECT_EQ(list.where[2 * document_columns + tx_column], "many.csv, row 3, column B");
+    // Past column Z the letters go on as a spreadsheet's do: AA, AB, AC.
+    std::string wide = "Label";
+    for (int n = 1; n <= 26; ++n)
+        wide += ",Note";
+    list = read_csv_list(wide + ",TX,RX\nHome" + std::string(26, ',') + ",476425,476450\n",
+                         "wide.csv");
+    EXPECT_EQ(list.fields[document_columns + rx_column], "476450");
+    EXPECT_EQ(list.where[document_columns + rx_column], "wide.csv, row 2, column AC");
 }
 
 TEST(csv_text, writes_mhz_and_reads_back_to_the_same_fields) {

@@ -37,5 +37,23 @@ TEST(serial_line, sets_each_speed_it_accepts_as_the_kernel_means_it) {
         EXPECT_FALSE(is_line_speed(not_one)) << not_one;
 }
 
+TEST(serial_line, is_not_borrowed_from_a_terminal_that_is_no_line) {
+    // Refused by what they are, before they are opened: /dev/tty names the
+    // run's own terminal (when there is none, opening it fails with a
+    // reason that would mislead), and opening /dev/ptmx makes a new pair.
+    struct row {
+        const char *path, *message;
+    } const rows[] = {
+        {"/dev/tty", "/dev/tty: is the terminal you type at, not a serial line"},
+        {"/dev/ptmx", "/dev/ptmx: is a pseudo-terminal master, not a serial line"},
+    };
+    for (const row &r : rows) {
+        line_refusal why;
+        EXPECT_FALSE(serial_line::borrow(r.path, line_use::send, 9600, why));
+        EXPECT_EQ(why.kind, line_refusal::other);
+        EXPECT_EQ(why.message.text, r.message);
+    }
+}
+
 } // namespace
 } // namespace freqimg
