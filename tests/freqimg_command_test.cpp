@@ -150,10 +150,10 @@ TEST_F(freqimg_run, warns_of_what_follows_the_list_wherever_it_begins) {
     if (sanitized || std::system("strace -V >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed, or cannot trace a sanitized build";
     write_file(at("freq.dat"), rows[0].list);
-    run_result unread = run_command(
-        dir, {.program = "strace",
-              .args = {"-o", "/dev/null", "-P", "freq.dat", "-e", "trace=read", "-e",
-                       "inject=read:error=EIO:when=2", commands().freqimg}});
+    run_result unread =
+        run_command(dir, {.program = "strace",
+                          .args = {"-o", "/dev/null", "-P", "freq.dat", "-e", "trace=read", "-e",
+                                   "inject=read:error=EIO:when=2", commands().freqimg}});
     EXPECT_EQ(unread.exit_status, 0) << unread.err;
     EXPECT_EQ(unread.err.substr(unread.err.find("freqimg: ")),
               "freqimg: freq.dat: warning: the rest of the file after channel 20 could not be "
