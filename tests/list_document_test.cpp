@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #ifndef _WIN32
 #include <iconv.h>
 #endif
-#include <iterator>
-#include <string>
 
 namespace freqimg {
 namespace {

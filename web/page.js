@@ -433,10 +433,6 @@
 
   // ---- Streams: looked into, taken into the table ----
 
-  function inspect(bytes, name) {
-    return core.inspect(bytes, name);
-  }
-
   async function openStream(file) {
     if (state.transfer) return;
     let bytes;
@@ -449,7 +445,7 @@
     state.opened = { name: file.name, bytes };
     // Chosen to send by its name alone: a file opened anew is no choice made.
     if (state.chosen === "opened") state.chosen = "table";
-    state.report = { about: `${file.name}, opened from this computer`, result: inspect(bytes, file.name), name: file.name, bytes };
+    state.report = { about: `${file.name}, opened from this computer`, result: core.inspect(bytes, file.name), name: file.name, bytes };
     drawReport();
     draw();
     $("report").focus();
@@ -458,7 +454,7 @@
   function takeChannels() {
     const report = state.report;
     if (!report || state.transfer || !mayReplaceList("Taking these channels")) return;
-    inspect(report.bytes, report.name);
+    core.inspect(report.bytes, report.name); // the stream take_channels reads
     const answer = core.take_channels(report.name);
     state.source = { kind: "stream", name: "", file: null, given: 0 };
     state.unsaved = true;
@@ -494,6 +490,8 @@
       this.chunks = [];
       this.wakers = [];
       this.noise = 0; // read errors the line recovered from
+      this.closing = false;
+      this.aborted = false;
     }
 
     wake() {
@@ -760,7 +758,7 @@
       return;
     }
     // Checked before any port is asked for, in the inspector's words.
-    const result = inspect(chosen.bytes, chosen.name);
+    const result = core.inspect(chosen.bytes, chosen.name);
     if (!result.sound) {
       state.report = { about: `${chosen.name}, chosen to send`, result, name: chosen.name, bytes: chosen.bytes };
       drawReport();
@@ -786,9 +784,9 @@
     });
   }
 
-  // Reads one stream from the radio: {bytes, result, noise}, or null.
-  async function capture(line, name, waiting) {
-    setOutcome("busy", waiting);
+  // Reads one stream from the radio: {bytes, got, errors}, or null.
+  async function capture(line, name) {
+    setOutcome("busy", "Waiting for the radio to send: have it send its memory now (Stop ends the wait).");
     const got = await core.capture(state.layout.silenceMs, name);
     const bytes = got.size > 0 ? core.captured() : null;
     const errors = line.noise ? ` The line reported ${plural(line.noise, "read error", "read errors")} (framing, parity, break or overrun), skipped as noise.` : "";
@@ -803,16 +801,16 @@
     if (state.transfer) return;
     state.retry = backUp;
     await transfer("backup", async (line, name) => {
-      const taken = await capture(line, name, "Waiting for the radio to send: have it send its memory now (Stop ends the wait).");
+      const taken = await capture(line, name);
       if (!taken) return;
       const bytes = taken.bytes, got = taken.got, errors = taken.errors;
       state.backup = { bytes, at: new Date(), saved: false };
       // Chosen to send by its name alone: a backup taken anew is no choice made.
       if (state.chosen === "backup") state.chosen = "table";
-      const result = got.inspection || inspect(bytes, state.layout.names.backup);
+      const result = got.inspection || core.inspect(bytes, state.layout.names.backup);
       state.report = { about: `The backup taken from the radio at ${state.backup.at.toLocaleTimeString()}`, result, noise: got.noise, name: state.layout.names.backup, bytes };
       drawReport();
-      const kept = " Save backup.bin keeps the bytes as they came.";
+      const kept = ` Save ${state.layout.names.backup} keeps the bytes as they came.`;
       if (got.failure) setOutcome("failed", `Backup ended: ${got.failure}; ${bytes.length} bytes came.${kept}${errors}`);
       else if (!result.sound) setOutcome("failed", `Received ${bytes.length} bytes, which are no whole memory (see the Report).${kept}${errors}`);
       else setOutcome("done", `Backed up: received ${bytes.length} bytes.${kept}${errors}`);
@@ -828,7 +826,7 @@
       return;
     }
     await transfer("check", async (line, name) => {
-      const taken = await capture(line, name, "Waiting for the radio to send: have it send its memory now (Stop ends the wait).");
+      const taken = await capture(line, name);
       if (!taken) return;
       state.comparison = core.compare(meant.bytes, taken.bytes);
       drawComparison();

@@ -24,8 +24,6 @@ namespace {
 
 using namespace freqimg;
 
-constexpr unsigned default_silence_ms = 5000;
-
 constexpr const char *usage_text =
     "Usage: freqimg-inspect [--freq-list | --compare EXPECTED] [--timeout SECONDS]\n"
     "                       [--save NEWFILE] [FILE]\n"

@@ -20,6 +20,10 @@ namespace freqimg {
 // More than any stream, so that an endless input is cut off and refused.
 inline constexpr std::size_t stream_input_limit = 1 << 20;
 
+// How long a capture waits for the radio, and then for its next byte, when
+// not told otherwise.
+inline constexpr unsigned default_silence_ms = 5000;
+
 // What read_stream_input read: the bytes, a fault, and noise skipped
 // before the first frame header of a capture ("NAME: warning: skipped 3
 // bytes before the first frame header").

@@ -33,6 +33,10 @@ std::vector<unsigned char> captured;
 std::string answer;
 std::size_t answer_size = 0;
 
+// The files the page saves, and names the streams it checks by.
+constexpr const char *upload_name = "upload.bin";
+constexpr const char *backup_name = "backup.bin";
+
 EM_JS(void, show_progress, (std::size_t done, std::size_t total, const char *text),
       { Module.onProgress(done, total, UTF8ToString(text)); });
 
@@ -52,21 +56,22 @@ const unsigned char *give_bytes(std::string text) {
     return give_bytes(reinterpret_cast<const unsigned char *>(answer.data()), answer.size());
 }
 
-std::string_view text_of(const char *text, std::size_t size) {
-    return {text, size};
-}
-
 const char *truth(bool b) {
     return b ? "true" : "false";
 }
 
-std::string fields_json() {
+// The document's fields and their encoding, added to `out`.
+void add_fields(json_object &out) {
     json_array fields;
     for (std::size_t i = 0; i < document_fields; ++i)
         fields.add_text(document.field(i));
-    json_object out;
     out.add("fields", fields.done());
     out.add_text("encoding", document.encoding() == text_encoding::utf8 ? "UTF-8" : "Windows-1252");
+}
+
+std::string fields_json() {
+    json_object out;
+    add_fields(out);
     return out.done();
 }
 
@@ -122,15 +127,15 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char *page_layout() {
     json_object names;
     names.add_text("list", freq_list_path);
-    names.add_text("stream", "upload.bin");
-    names.add_text("backup", "backup.bin");
+    names.add_text("stream", upload_name);
+    names.add_text("backup", backup_name);
     json_object out;
     out.add("rows", std::to_string(channel_count));
     out.add("columns", std::to_string(document_columns));
     out.add("streamSize", std::to_string(stream_size));
     out.add("streamLimit", std::to_string(stream_input_limit));
     out.add("listReadLimit", std::to_string(document_read_limit));
-    out.add("silenceMs", "5000");
+    out.add("silenceMs", std::to_string(default_silence_ms));
     out.add("names", names.done());
     return give(out.done());
 }
@@ -142,27 +147,27 @@ EMSCRIPTEN_KEEPALIVE const char *page_new_list() {
 
 EMSCRIPTEN_KEEPALIVE const char *page_open_list(const char *text, std::size_t size,
                                                 const char *name, std::size_t name_size) {
-    document.open(text_of(text, size), text_of(name, name_size));
+    document.open(std::string_view(text, size), std::string_view(name, name_size));
     return give(fields_json());
 }
 
 EMSCRIPTEN_KEEPALIVE const char *page_open_csv(const char *text, std::size_t size, const char *name,
                                                std::size_t name_size) {
-    document.open_csv(text_of(text, size), text_of(name, name_size));
+    document.open_csv(std::string_view(text, size), std::string_view(name, name_size));
     return give(fields_json());
 }
 
 EMSCRIPTEN_KEEPALIVE const char *page_set_field(std::size_t index, const char *text,
                                                 std::size_t size) {
     if (index < document_fields)
-        document.set_field(index, text_of(text, size));
+        document.set_field(index, std::string_view(text, size));
     return give("{}");
 }
 
 // Cells copied from a spreadsheet, pasted into field `index`: {"fields", "encoding"}.
 EMSCRIPTEN_KEEPALIVE const char *page_paste(std::size_t index, const char *text, std::size_t size) {
     if (index < document_fields)
-        document.paste(index, text_of(text, size));
+        document.paste(index, std::string_view(text, size));
     return give(fields_json());
 }
 
@@ -220,20 +225,19 @@ EMSCRIPTEN_KEEPALIVE std::size_t page_answer_size() {
 
 EMSCRIPTEN_KEEPALIVE const char *page_inspect(const unsigned char *bytes, std::size_t size,
                                               const char *name, std::size_t name_size) {
-    return give(inspection({bytes, size}, text_of(name, name_size)));
+    return give(inspection({bytes, size}, std::string_view(name, name_size)));
 }
 
 // Takes the channels of the stream inspected last into the table, as
 // freqimg-inspect --freq-list gives them: {"fields", "encoding", "warning"}.
 EMSCRIPTEN_KEEPALIVE const char *page_take_channels(const char *name, std::size_t name_size) {
     document.take(freq_list_text(inspected));
-    std::string fields = fields_json();
-    fields.pop_back(); // the closing brace: the object goes on
+    json_object out;
+    add_fields(out);
     warning w =
         freq_list_warning(inspected, stream_input_name(std::string(name, name_size).c_str()));
-    json_object tail;
-    tail.add_text("warning", w ? w.line() : std::string());
-    return give(fields + "," + tail.done().substr(1));
+    out.add_text("warning", w ? w.line() : std::string());
+    return give(out.done());
 }
 
 // What the radio sent, `found`, against the stream meant for it:
@@ -242,9 +246,9 @@ EMSCRIPTEN_KEEPALIVE const char *page_compare(const unsigned char *meant, std::s
                                               const unsigned char *found, std::size_t found_size) {
     decoded_stream expected, got;
     json_array errors, lines;
-    for (const fault &f : check_stream_input("upload.bin", {meant, meant_size}, expected))
+    for (const fault &f : check_stream_input(upload_name, {meant, meant_size}, expected))
         errors.add_text(f.text);
-    for (const fault &f : check_stream_input("backup.bin", {found, found_size}, got))
+    for (const fault &f : check_stream_input(backup_name, {found, found_size}, got))
         errors.add_text(f.text);
     json_object out;
     std::string said = errors.done();
@@ -295,7 +299,7 @@ EMSCRIPTEN_KEEPALIVE const char *page_capture(unsigned silence_ms, const char *n
     out.add_text("failure", in.failure.text);
     out.add_text("noise", in.noise ? in.noise.line() : std::string());
     // Checked as the file it is offered as.
-    out.add("inspection", in.failure ? "null" : inspection(captured, "backup.bin"));
+    out.add("inspection", in.failure ? "null" : inspection(captured, backup_name));
     return give(out.done());
 }
 
