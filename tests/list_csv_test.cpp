@@ -35,6 +35,8 @@ TEST(read_csv_list, reads_what_spreadsheets_write) {
         {"\"Rep, \"\"1\"\"\"\t479\t\"476.5\"\n", "Rep,_\"1\" 479000 476500\nCH02 - -\nCH03 - -\n"},
         // A semicolon in quotes is no separator; blanks round a cell go.
         {"\"a;b\", 476.425 ,-\n", "a;b 476425 -\nCH02 - -\nCH03 - -\n"},
+        // The last row without a line end, its last cell quoted.
+        {"Home,476425,\"476.45\"", "Home 476425 476450\nCH02 - -\nCH03 - -\n"},
         // Columns a header names, in any order; a byte-order mark.
         {"\xEF\xBB\xBFRX,TX,Name\n476.425,477.175,Home\n",
          "Home 477175 476425\nCH02 - -\nCH03 - -\n"},
@@ -42,7 +44,8 @@ TEST(read_csv_list, reads_what_spreadsheets_write) {
         {"3,Caf\xE9,476425,476425\r1,A,-,-\r", "A - -\nCH02 - -\nCaf\xC3\xA9 476425 476425\n"},
         // What is no frequency stays as written, for the list's check.
         {"Home,476.4x,47642a\n", "Home 476.4x 47642a\nCH02 - -\nCH03 - -\n"},
-        {"1,A,-,-\n25,B,-,-\n1,C,-,-\n",
+        // Rows counted as they are written, CR LF a line end like any other.
+        {"1,A,-,-\r\n25,B,-,-\r\n1,C,-,-\r\n",
          "A - -\nCH02 - -\nCH03 - -\nE f.csv, row 2, column A: channel number \"25\" is not one of "
          "1 to 20\nE f.csv, row 3, column A: channel 1 is given again (first in row 1)\n"},
         {"\n\n", "CH01 - -\nCH02 - -\nCH03 - -\nE f.csv: no channels in it\n"},

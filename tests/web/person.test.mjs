@@ -149,17 +149,19 @@ test("Up, Down and Enter move through the table's columns like a grid", async ()
 
 test("cells pasted from a spreadsheet fill the table to the right and down; one value fills one field", async () => {
   await page.fresh();
-  await page.focus("Channel 2 label");
-  await page.evaluate(`(() => {
-    const paste = (text) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", text);
-      document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
-    };
-    paste("Home\\t476.425\\t476.45\\r\\nShed\\t-\\t477\\r\\n");
+  // A paste as the browser sends it: true when the page took it over.
+  const paste = (field, text) => page.evaluate(`(() => {
+    const data = new DataTransfer();
+    data.setData("text/plain", ${JSON.stringify(text)});
+    const event = new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true });
+    document.querySelector('[aria-label="${field}"]').dispatchEvent(event);
+    return event.defaultPrevented;
   })()`);
+  assert.equal(await paste("Channel 2 label", "Home\t476.425\t476.45\r\nShed\t-\t477\r\n"), true);
   const fields = await page.evaluate("[6, 7, 8, 9, 10, 11].map((i) => document.getElementById('f' + i).value)");
   assert.deepEqual(fields, ["Home", "476425", "476450", "Shed", "-", "477000"]);
+  // One value, line end and all, is the browser's to paste into the one field.
+  assert.equal(await paste("Channel 9 receive", "476.5\r\n"), false);
   await page.focus("Channel 9 receive");
   await page.call("Input.insertText", { text: "476.5" });
   assert.equal(await page.evaluate("document.getElementById('f29').value"), "476.5");

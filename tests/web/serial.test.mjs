@@ -22,6 +22,8 @@ before(async () => {
 after(() => browser.close());
 
 const status = () => page.evaluate("document.getElementById('radio-status').textContent");
+// The example's stream with another transmit frequency for channel 3.
+const otherStream = freqimg(Buffer.from(readFileSync(exampleList, "latin1").replace("477175", "476525"), "latin1")).stdout;
 
 // Sets how the next port behaves, then clicks `control` and waits until the
 // page has given the port back: the run the model recorded, and what the
@@ -167,8 +169,7 @@ test("a backup skips the noise and the line's read errors and keeps the stream a
 
 test("a backup never replaces the stream chosen to send, and goes out only when chosen by name", async () => {
   // A stream of other channels, opened and chosen; then a backup taken.
-  const list = readFileSync(exampleList, "latin1").replace("477175", "476525");
-  const mine = freqimg(Buffer.from(list, "latin1")).stdout;
+  const mine = otherStream;
   await page.openFile("Open upload.bin or a backup", fileOf(mine, "mine.bin"));
   await page.click("the file opened (mine.bin)", "radio");
   const radio = exampleStream.subarray(0, 2944 - 46);
@@ -202,9 +203,7 @@ test("checking the radio compares what it sends with what was sent, channel by c
   assert.equal(await page.evaluate("document.getElementById('comparison').textContent"),
     "\u2714 The radio holds what the table says: 16 channels in use, 4 blank.");
   // The radio kept another frequency for channel 3.
-  const list = readFileSync(exampleList, "latin1").replace("477175", "476525");
-  const other = freqimg(Buffer.from(list, "latin1")).stdout;
-  ({ status } = await useLine("Check the radio", { fifo: 128, incoming: { bytes: [...other] } }, "115200"));
+  ({ status } = await useLine("Check the radio", { fifo: 128, incoming: { bytes: [...otherStream] } }, "115200"));
   assert.equal(status, "\u2716 The radio holds something else: see step 4.");
   assert.deepEqual(await page.evaluate("[...document.querySelectorAll('#comparison li')].map((li) => li.textContent)"),
     ["channel 3 transmit: the radio has 476.525 MHz, the table 477.175 MHz"]);
