@@ -35,6 +35,19 @@ TEST(read_csv_list, reads_what_spreadsheets_write) {
         {"\"Rep, \"\"1\"\"\"\t479\t\"476.5\"\n", "Rep,_\"1\" 479000 476500\nCH02 - -\nCH03 - -\n"},
         // A semicolon in quotes is no separator; blanks round a cell go.
         {"\"a;b\", 476.425 ,-\n", "a;b 476425 -\nCH02 - -\nCH03 - -\n"},
+        // Two columns are transmit and receive; three, a label first; four
+        // or more, a channel number first only where every row has one.
+        {"476.425,476.45\n", "CH01 476425 476450\nCH02 - -\nCH03 - -\n"},
+        {"Home,476.425,476.45,note\n2,Farm,-,-\n", "Home 476425 476450\n2 Farm -\nCH03 - -\n"},
+        // The first column a header names for each wins, wherever it is; a
+        // header without both frequencies is no header of names.
+        {"TX,RX,Name,TX tone\n476.425,476.45,Home,67.0\n",
+         "Home 476425 476450\nCH02 - -\nCH03 - -\n"},
+        {"RX,TX,Name,RX tone\n476.45,476.425,Home,67.0\n",
+         "Home 476425 476450\nCH02 - -\nCH03 - -\n"},
+        {"Name,TX,RX,Name 2\nHome,476.425,476.45,Hill\n",
+         "Home 476425 476450\nCH02 - -\nCH03 - -\n"},
+        {"Site,Out,In\nHome,476.425 MHz,4.5\n", "Home 476425 004500\nCH02 - -\nCH03 - -\n"},
         // The last row without a line end, its last cell quoted.
         {"Home,476425,\"476.45\"", "Home 476425 476450\nCH02 - -\nCH03 - -\n"},
         // Columns a header names, in any order; a byte-order mark.
@@ -61,14 +74,19 @@ TEST(read_csv_list, reads_what_spreadsheets_write) {
     ASSERT_EQ(list.messages.size(), 1U);
     EXPECT_EQ(list.messages[0].where, "many.csv, row 22");
     EXPECT_EQ(list.where[2 * document_columns + tx_column], "many.csv, row 3, column B");
-    // Past column Z the letters go on as a spreadsheet's do: AA, AB, AC.
-    std::string wide = "Label";
-    for (int n = 1; n <= 26; ++n)
-        wide += ",Note";
-    list = read_csv_list(wide + ",TX,RX\nHome" + std::string(26, ',') + ",476425,476450\n",
+    // Past column Z the letters go on as a spreadsheet's do: AA, AB, ... BB.
+    auto cells = [](int n, const std::string &text) {
+        std::string row;
+        for (int i = 0; i < n; ++i)
+            row += "," + text;
+        return row;
+    };
+    list = read_csv_list("Label" + cells(24, "Note") + ",TX" + cells(27, "Note") + ",RX\nHome" +
+                             cells(24, "") + ",476425" + cells(27, "") + ",476450\n",
                          "wide.csv");
     EXPECT_EQ(list.fields[document_columns + rx_column], "476450");
-    EXPECT_EQ(list.where[document_columns + rx_column], "wide.csv, row 2, column AC");
+    EXPECT_EQ(list.where[document_columns + tx_column], "wide.csv, row 2, column Z");
+    EXPECT_EQ(list.where[document_columns + rx_column], "wide.csv, row 2, column BB");
 }
 
 TEST(csv_text, writes_mhz_and_reads_back_to_the_same_fields) {
