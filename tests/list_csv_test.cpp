@@ -26,7 +26,7 @@ TEST(read_csv_list, reads_what_spreadsheets_write) {
     struct row {
         std::string csv, read;
     } const rows[] = {
-        {"Channel,Label,Transmit MHz,Receive MHz\r\n1,Home,476.425,476.425\r\n2,Farm East,476.45,"
+        {"Channel,Label,Transmit MHz,Receive MHz\r\n1,Home,476.425,476.425\r\n2,Farm  East,476.45,"
          "-\r\n",
          "Home 476425 476425\nFarm_East 476450 -\nCH03 - -\n"},
         // Semicolons and decimal commas, no header and no numbers.
@@ -97,16 +97,20 @@ TEST(csv_text, writes_mhz_and_reads_back_to_the_same_fields) {
         fields[row * document_columns + rx_column] = row % 4 == 0 ? "47642a" : "C76425";
     }
     fields[3] = "Caf\xC3\xA9,\"x\"";
+    fields[5 * document_columns + tx_column] = "-old"; // a blank, whatever follows the '-'
+
     const std::string csv = csv_text(fields);
-    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF"
-                                "Channel,Label,Transmit MHz,Receive MHz\r\n"
-                                "1,\"Caf\xC3\xA9,\"\"x\"\"\",476.425,-\r\n"
-                                "2,L2,476.425,-\r\n3,L3,-,-\r\n4,L4,476.425,47642a\r\n"))
+    EXPECT_TRUE(
+        csv.starts_with("\xEF\xBB\xBF"
+                        "Channel,Label,Transmit MHz,Receive MHz\r\n"
+                        "1,\"Caf\xC3\xA9,\"\"x\"\"\",476.425,-\r\n"
+                        "2,L2,476.425,-\r\n3,L3,-,-\r\n4,L4,476.425,47642a\r\n5,L5,-,-\r\n"))
         << csv;
     csv_list back = read_csv_list(csv, "back.csv");
     for (std::size_t row = 1; row <= channel_count; ++row)
         if (fields[row * document_columns + rx_column] == "C76425")
             fields[row * document_columns + rx_column].assign(1, '-');
+    fields[5 * document_columns + tx_column].assign(1, '-');
     EXPECT_EQ(back.fields, fields);
     EXPECT_TRUE(back.messages.empty());
 }
