@@ -88,6 +88,27 @@ TEST(list_document, finds_text_after_the_list_past_what_freqimg_reads_first) {
     EXPECT_EQ(said(doc.check()), "");
 }
 
+TEST(list_document, names_only_what_freqimg_reads_of_the_file_opened_last) {
+    // A label that carries the list past what freqimg reads, text after it,
+    // and a fault beyond the limit: only the list as a whole is faulted.
+    std::string big = example_list();
+    big.replace(big.find("Home"), 4, std::string(70000, 'L'));
+    list_document doc;
+    doc.open(big + "Extra-21\n", "big.dat");
+    doc.set_field(tx(20), "47642");
+    EXPECT_EQ(said(doc.check()), "63 E no list of 63 fields in the first 65536 bytes\n");
+    // A shorter list opened after it names nothing of the one before.
+    doc.open("Channel Transmit Receive\nHome 476425\n", "short.dat");
+    const std::string short_said = said(doc.check());
+    EXPECT_TRUE(short_said.starts_with("5 E channel 1 receive field is empty;")) << short_said;
+    EXPECT_EQ(short_said.find("big.dat"), std::string::npos) << short_said;
+    // A spreadsheet's rows are named by row and column.
+    doc.open_csv("Home,476.425,47642\n", "f.csv");
+    EXPECT_EQ(doc.field(3), "Home");
+    EXPECT_EQ(said(doc.check()), "5 E f.csv, row 1, column C: channel 1 receive field \"47642\" is "
+                                 "not six hex digits\n");
+}
+
 TEST(list_document, reads_an_entry_field_for_the_table) {
     struct row {
         const char *field, *reading;
