@@ -234,7 +234,7 @@ TEST(list_document, writes_a_field_that_spells_an_entry_as_the_entry) {
     } const rows[] = {
         {"476.425", "476425"},   {" 476425 ", "476425"}, {"476.425 MHz", "476425"},
         {"476425kHz", "476425"}, {" - ", "-"},           {"47642", ""},
-        {"476 425", "476425"},   {"hello", ""},
+        {"476 425", "476425"},   {"hello", ""},          {"hel lo", ""},
     };
     list_document doc;
     for (const row &r : rows) {
@@ -250,9 +250,10 @@ TEST(list_document, takes_cells_pasted_from_a_spreadsheet_to_the_right_and_down)
     doc.paste(tx(20), "476425\t-\tpast the table\nnor this row\n");
     std::string fields;
     for (std::size_t i :
-         {tx(2) - 1, tx(2), tx(2) + 1, tx(3) - 1, tx(3), tx(3) + 1, tx(20), tx(20) + 1})
+         {tx(2) - 1, tx(2), tx(2) + 1, tx(3) - 1, tx(3), tx(3) + 1, tx(4) - 1, tx(20), tx(20) + 1})
         fields += doc.field(i) + " ";
-    EXPECT_EQ(fields, "Home_Base 476425 476450 Shed - 477000 476425 - ");
+    // The last line end ends the block: the row below keeps its label.
+    EXPECT_EQ(fields, "Home_Base 476425 476450 Shed - 477000 CH04 476425 - ");
 }
 
 #ifndef _WIN32 // the C library's iconv
