@@ -254,6 +254,9 @@ TEST(list_document, takes_cells_pasted_from_a_spreadsheet_to_the_right_and_down)
         fields += doc.field(i) + " ";
     // The last line end ends the block: the row below keeps its label.
     EXPECT_EQ(fields, "Home_Base 476425 476450 Shed - 477000 CH04 476425 - ");
+    // An empty row copied with the block is pasted as empty cells.
+    doc.paste(tx(6) - 1, "Yard\n\n");
+    EXPECT_EQ(doc.field(tx(6) - 1) + "|" + doc.field(tx(7) - 1), "Yard|");
 }
 
 #ifndef _WIN32 // the C library's iconv
