@@ -254,9 +254,14 @@ TEST(list_document, takes_cells_pasted_from_a_spreadsheet_to_the_right_and_down)
         fields += doc.field(i) + " ";
     // The last line end ends the block: the row below keeps its label.
     EXPECT_EQ(fields, "Home_Base 476425 476450 Shed - 477000 CH04 476425 - ");
-    // An empty row copied with the block is pasted as empty cells.
-    doc.paste(tx(6) - 1, "Yard\n\n");
-    EXPECT_EQ(doc.field(tx(6) - 1) + "|" + doc.field(tx(7) - 1), "Yard|");
+    // Rows ended by LF, a short one, and an empty row copied with the block,
+    // which is pasted as empty cells.
+    doc.paste(tx(6) - 1, "Yard\t476425\t-\nBarn\t-\t476450\nMill\n\n");
+    fields.clear();
+    for (std::size_t i :
+         {tx(6) - 1, tx(6), tx(7) - 1, tx(7) + 1, tx(8) - 1, tx(8), tx(9) - 1, tx(10) - 1})
+        fields += doc.field(i) + "|";
+    EXPECT_EQ(fields, "Yard|476425|Barn|476450|Mill|-||CH10|");
 }
 
 #ifndef _WIN32 // the C library's iconv
